@@ -130,14 +130,51 @@ TEST_F(StreamerFault, neverSendsMalformedKeyHeaders)
 TEST_F(StreamerFault, refusesAddressesThatAreNotHttp)
 {
     quint64 id = 0;
-    for (const char* url : { "file:///etc/passwd", "ftp://a/b", "javascript:alert(1)", "http://",
-             "//host/a", "a.flac", "http://h:99999/a" })
+    for (const char* url :
+        { "file:///etc/passwd", "ftp://a/b", "javascript:alert(1)", "http://", "//host/a", "a.flac",
+            "http://h:99999/a", "http://user:pass@127.0.0.1/a", "http://a.example\\@127.0.0.1/a" })
         EXPECT_EQ(failureOf(addressed(url), ++id),
             QStringLiteral("Cannot play \"Elsewhere\". It has no usable stream address. Please "
                            "choose something else."))
             << url;
     streamer().play(100, TavuRoles(), {});
     EXPECT_TRUE(ear().hears(QStringLiteral("failed"), 100));
+}
+
+TEST_F(StreamerFault, asksNothingOfThisMachineForAPublicService)
+{
+    player::HttpOptions options;
+    options.refusesLocalAddresses = true;
+    makeStreamer(Unsynced, 44100, options);
+    served(song, {});
+    quint64 id = 0;
+    for (const char* host : { "127.0.0.1", "localhost", "[::1]", "[::ffff:127.0.0.1]" }) {
+        const QString address =
+            QStringLiteral("http://%1:%2/a.flac").arg(QString::fromLatin1(host)).arg(server.port());
+        EXPECT_TRUE(failureOf(roles(address, 3000), ++id)
+                        .endsWith(QLatin1String(
+                            " leads to this machine or its link, where a public service must not "
+                            "lead. Please choose something else.")))
+            << ear().error(id).message().toStdString();
+    }
+    EXPECT_TRUE(server.asked().isEmpty());
+}
+
+TEST_F(StreamerFault, followsNoRedirectToWhereItWouldNotAskByItself)
+{
+    quint64 id = 0;
+    for (const char* where :
+        { "ftp://127.0.0.1/a", "http://user@127.0.0.1/a", "http://", "javascript:alert(1)" }) {
+        server.setHandler(
+            QStringLiteral("/a"), [where](const http::Request&, const auto& responder) {
+                responder.send(http::Response::redirect(302, where));
+            });
+        EXPECT_EQ(
+            failureOf(roles(QStringLiteral("/a"), 3000), ++id).section(QStringLiteral("\". "), 1),
+            QStringLiteral("It has no usable stream address. Please choose something else."))
+            << where;
+    }
+    EXPECT_EQ(server.asked().size(), 4);
 }
 
 TEST_F(StreamerFault, givesUpAServerThatNeverAnswers)
